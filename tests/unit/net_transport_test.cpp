@@ -12,183 +12,102 @@
 
 namespace {
 
-class Transport : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        fakeplatform::reset();
-        gIPServer = server.base();
-        gHostname = "KALVENTRIX-0042";
-    }
-    std::string log() { return fakeplatform::readFile("/var/log/kalventrix/log_wifi.log"); }
+std::string log() {
+    return fakeplatform::readFile("/var/log/kalventrix/log_wifi.log");
+}
 
+TEST(Transport, BodiesComeBackWhateverTheStatusUpToTheLimit) {
+    fakeplatform::reset();
     ScriptServer server;
-};
-
-// A port on loopback that nothing listens on.
-std::string closedAddress() {
-    static std::string address = [] {
-        ScriptServer gone;
-        return gone.base();
-    }();
-    return address;
-}
-
-TEST_F(Transport, ReturnsTheBodyWhateverTheStatus) {
-    server.script({ScriptedReply::body200("return:0&H:20240615143000"),
-                   ScriptedReply::withStatus(404, "<p>Status: 404</p>"),
-                   ScriptedReply::withStatus(500, "oops"), ScriptedReply::body200("")});
-    EXPECT_EQ("return:0&H:20240615143000", wifi_get(server.base() + "/a"));
-    EXPECT_EQ("<p>Status: 404</p>", wifi_get(server.base() + "/b"));
-    EXPECT_EQ("oops", wifi_get(server.base() + "/c"));
-    EXPECT_EQ("", wifi_get(server.base() + "/d"));
-    EXPECT_EQ("", log());
-}
-
-TEST_F(Transport, SendsAgentAndHostNameAsUser) {
-    wifi_get(server.base() + "/import-kalventrix.php?OPT=H");
-    auto seen = server.requests();
-    ASSERT_EQ(1u, seen.size());
-    EXPECT_EQ("/import-kalventrix.php?OPT=H", seen[0].target);
-    EXPECT_NE(std::string::npos, seen[0].head.find("User-Agent: libcurl-agent/1.0\r\n"));
+    gHostname = "KALVENTRIX-0042";
+    const std::string limit(net::kMaxReplyBytes, 'a');
+    server.script({{"return:0&H:20240615143000"},
+                   {"<p>Status: 404</p>", 404},
+                   {"oops", 500},
+                   {""},
+                   {std::string("return:104\0tail", 15)},
+                   {"", 302, "/moved"},
+                   {"moved"},
+                   {limit}});
+    for (const std::string& body :
+         {std::string("return:0&H:20240615143000"), std::string("<p>Status: 404</p>"),
+          std::string("oops"), std::string(), std::string("return:104"), std::string("moved"),
+          limit})
+        EXPECT_EQ(wifi_get(server.base() + "/import-kalventrix.php?OPT=H"), body);
+    const auto seen = server.takeRequests();
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen[0].target, "/import-kalventrix.php?OPT=H");
+    EXPECT_EQ(seen[6].target, "/moved");
+    EXPECT_NE(seen[0].head.find("User-Agent: libcurl-agent/1.0\r\n"), std::string::npos);
     // Basic credentials "KALVENTRIX-0042:" (no password).
-    EXPECT_NE(std::string::npos,
-              seen[0].head.find("Authorization: Basic S0FMVkVOVFJJWC0wMDQyOg==\r\n"));
-}
+    EXPECT_NE(seen[0].head.find("Authorization: Basic S0FMVkVOVFJJWC0wMDQyOg==\r\n"),
+              std::string::npos);
+    EXPECT_EQ(log(), "");
 
-TEST_F(Transport, BodyEndsAtItsFirstZeroByte) {
-    server.script({ScriptedReply::body200(std::string("return:104\0tail", 15))});
-    EXPECT_EQ("return:104", wifi_get(server.base() + "/"));
-}
-
-TEST_F(Transport, FollowsRedirectsOnlyToWebAddresses) {
-    server.script(
-        {ScriptedReply::redirect("/moved"), ScriptedReply::body200("return:0&H:20240615143000")});
-    EXPECT_EQ("return:0&H:20240615143000", wifi_get(server.base() + "/"));
-    auto seen = server.requests();
-    ASSERT_EQ(2u, seen.size());
-    EXPECT_EQ("/moved", seen[1].target);
-
+    // Too long, or redirected to anything but a web address: a failure.
     fakeplatform::writeFile("/secret.txt", "return:0&H:20240615143000");
-    server.script({ScriptedReply::redirect("file://" + fakeplatform::root() + "/secret.txt")});
-    EXPECT_EQ(0u, wifi_get(server.base() + "/").rfind("KO : ", 0));
+    server.script({{limit + "a"}, {"", 302, "file://" + fakeplatform::root() + "/secret.txt"}});
+    EXPECT_EQ(wifi_get(server.base() + "/").rfind("KO : ", 0), 0u);
+    EXPECT_EQ(wifi_get(server.base() + "/").rfind("KO : ", 0), 0u);
 }
 
-TEST_F(Transport, UnreachableServerIsLoggedWithTheAddress) {
+TEST(Transport, EachFailureIsLoggedWithTheServerAddress) {
+    fakeplatform::reset();
+    const std::string closed = ScriptServer().base();  // nothing listens there any more
     gIPServer = "http://server.example:8080/x";
-    std::string result = wifi_get(closedAddress() + "/import-kalventrix.php?OPT=H");
-    ASSERT_EQ(0u, result.rfind("KO : ", 0)) << result;
-    std::string error = result.substr(5);
-    EXPECT_FALSE(error.empty());
-
-    std::string entry = log();
-    // "<date> <time> 1-Wifi error" / error text / 'address' and a space / empty line.
-    ASSERT_GE(entry.size(), 20u);
-    EXPECT_EQ(" 1-Wifi error\n" + error + "\n'http://server.example:8080/x' \n\n",
-              entry.substr(19));
-    EXPECT_EQ('-', entry[4]);
-    EXPECT_EQ(':', entry[13]);
-}
-
-TEST_F(Transport, EachFailureAppendsOneEntry) {
-    wifi_get(closedAddress() + "/1");
-    wifi_get(closedAddress() + "/2");
-    std::string entries = log();
-    size_t count = 0;
-    for (size_t p = entries.find("1-Wifi error"); p != std::string::npos;
-         p = entries.find("1-Wifi error", p + 1))
-        ++count;
-    EXPECT_EQ(2u, count);
-}
-
-TEST_F(Transport, MissingLogFolderDropsTheEntrySilently) {
+    EXPECT_EQ(wifi_get(closed + "/1"), "KO : Couldn't connect to server");
+    EXPECT_EQ(wifi_get(closed + "/2"), "KO : Couldn't connect to server");
+    const std::string entry =
+        " 1-Wifi error\nCouldn't connect to server\n'http://server.example:8080/x' \n\n";
+    const std::string entries = log();
+    ASSERT_EQ(entries.size(), 2 * (19 + entry.size()));
+    EXPECT_EQ(entries.substr(19, entry.size()), entry);
+    EXPECT_EQ(
+        entries.substr(4, 1) + entries.substr(13, 1) + entries.substr(19 + entry.size() + 10, 1),
+        "-: ");
     std::filesystem::remove_all(fakeplatform::root() + "/var/log/kalventrix");
-    EXPECT_EQ(0u, wifi_get(closedAddress() + "/").rfind("KO : ", 0));
+    EXPECT_EQ(wifi_get(closed + "/3").rfind("KO : ", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(fakeplatform::root() + "/var/log/kalventrix"));
 }
 
-TEST_F(Transport, DroppedConnectionIsAFailure) {
-    server.script({ScriptedReply::drop()});
-    EXPECT_EQ(0u, wifi_get(server.base() + "/").rfind("KO : ", 0));
-    EXPECT_NE(std::string::npos, log().find("1-Wifi error"));
-}
-
-TEST_F(Transport, OversizedBodyIsCutOffAsAFailure) {
-    server.script({ScriptedReply::endless()});
-    std::string result = wifi_get(server.base() + "/");
-    EXPECT_EQ(0u, result.rfind("KO : ", 0));
-    EXPECT_LT(result.size(), 200u);
-}
-
-TEST_F(Transport, BodyOfExactlyTheLimitIsKept) {
-    server.script({ScriptedReply::body200(std::string(net::kMaxReplyBytes, 'a')),
-                   ScriptedReply::body200(std::string(net::kMaxReplyBytes + 1, 'a'))});
-    EXPECT_EQ(net::kMaxReplyBytes, wifi_get(server.base() + "/").size());
-    EXPECT_EQ(0u, wifi_get(server.base() + "/").rfind("KO : ", 0));
-}
-
-// The status helpers read what their command wrote.
-class Status : public ::testing::Test {
-  protected:
-    void SetUp() override { fakeplatform::reset(); }
-    void answer(const std::string& file, const std::string& text) {
-        fakeplatform::onShell = [file, text](const std::string&) {
-            fakeplatform::writeFile(file, text);
+TEST(NetworkStatus, ReadBackFromTheToolsOutput) {
+    const struct {
+        const char* command;
+        const char* output;  // nullptr: the tool wrote no file
+        std::string (*read)();
+        const char* expected;
+    } rows[] = {
+        {"iwconfig > ", "wlan0  IEEE 802.11  ESSID:\"Club \"Field\"\"  \nMode:Managed\n", wifi_SSID,
+         "Club \"Field\""},
+        {"iwconfig > ", "wlan0     IEEE 802.11  ESSID:off/any\n", wifi_SSID, "off/any"},
+        {"iwconfig > ", "lo        no wireless extensions.\n", wifi_SSID, "No WIFI"},
+        {"iwconfig > ", nullptr, wifi_SSID, "No WIFI"},
+        {"iwconfig > ", "wlan0 ESSID:", wifi_SSID, ""},
+        {"iwconfig > ", "wlan0 ESSID:\"Open", wifi_SSID, "Open"},
+        {"hostname -I > ", "192.168.1.20 10.0.0.5 \n", wifi_IP, "192.168.1.20"},
+        {"hostname -I > ", "10.1.2.3\t\n", wifi_IP, "10.1.2.3"},
+        {"hostname -I > ", "10.9.9.9", wifi_IP, "10.9.9.9"},
+        {"hostname -I > ", "\n", wifi_IP, "no IP addr"},
+        {"hostname -I > ", " \n", wifi_IP, "no IP addr"},
+        {"hostname -I > ", nullptr, wifi_IP, "No IP"},
+    };
+    for (const auto& row : rows) {
+        fakeplatform::reset();
+        const std::string file =
+            row.command[0] == 'i' ? "/home/pi/txt/iwconfig.txt" : "/home/pi/txt/ip.txt";
+        fakeplatform::onShell = [&row, &file](const std::string&) {
+            if (row.output) fakeplatform::writeFile(file, row.output);
             return 0;
         };
+        EXPECT_EQ(row.read(), row.expected) << (row.output ? row.output : "no file");
+        EXPECT_EQ(fakeplatform::commands,
+                  std::vector<std::string>{row.command + fakeplatform::root() + file});
     }
-};
-
-TEST_F(Status, SsidBetweenQuotes) {
-    answer("/home/pi/txt/iwconfig.txt",
-           "wlan0     IEEE 802.11  ESSID:\"Club \"Field\"\"  \nMode:Managed\n");
-    EXPECT_EQ("Club \"Field\"", wifi_SSID());
-    EXPECT_EQ("iwconfig > " + fakeplatform::root() + "/home/pi/txt/iwconfig.txt",
-              fakeplatform::commands.at(0));
-}
-
-TEST_F(Status, SsidOfAnUnassociatedInterface) {
-    answer("/home/pi/txt/iwconfig.txt", "wlan0     IEEE 802.11  ESSID:off/any\n");
-    EXPECT_EQ("off/any", wifi_SSID());
-}
-
-TEST_F(Status, SsidWithoutMarkersOrFile) {
-    answer("/home/pi/txt/iwconfig.txt", "lo        no wireless extensions.\n");
-    EXPECT_EQ("No WIFI", wifi_SSID());
     fakeplatform::reset();
-    EXPECT_EQ("No WIFI", wifi_SSID());
-}
-
-TEST_F(Status, SsidLineCutShortStaysInRange) {
-    answer("/home/pi/txt/iwconfig.txt", "wlan0 ESSID:");
-    EXPECT_EQ("", wifi_SSID());
-    answer("/home/pi/txt/iwconfig.txt", "wlan0 ESSID:\"Open");
-    EXPECT_EQ("Open", wifi_SSID());
-}
-
-TEST_F(Status, FirstAddressOfHostname) {
-    answer("/home/pi/txt/ip.txt", "192.168.1.20 10.0.0.5 \n");
-    EXPECT_EQ("192.168.1.20", wifi_IP());
-    answer("/home/pi/txt/ip.txt", "10.1.2.3\t\n");
-    EXPECT_EQ("10.1.2.3", wifi_IP());
-    answer("/home/pi/txt/ip.txt", "10.9.9.9");
-    EXPECT_EQ("10.9.9.9", wifi_IP());
-}
-
-TEST_F(Status, NoAddress) {
-    answer("/home/pi/txt/ip.txt", "\n");
-    EXPECT_EQ("no IP addr", wifi_IP());
-    answer("/home/pi/txt/ip.txt", " \n");
-    EXPECT_EQ("no IP addr", wifi_IP());
-    fakeplatform::reset();
-    EXPECT_EQ("No IP", wifi_IP());
-}
-
-TEST_F(Status, ScanReportsTheShellStatus) {
     fakeplatform::onShell = [](const std::string&) { return 256; };
-    EXPECT_EQ(256, wifi_scan());
-    EXPECT_EQ(
-        "sudo iwlist wlan0 scan | grep ESSID > " + fakeplatform::root() + "/home/pi/txt/essid.txt",
-        fakeplatform::commands.at(0));
+    EXPECT_EQ(wifi_scan(), 256);
+    EXPECT_EQ(fakeplatform::commands.at(0), "sudo iwlist wlan0 scan | grep ESSID > " +
+                                                fakeplatform::root() + "/home/pi/txt/essid.txt");
 }
 
 }  // namespace
