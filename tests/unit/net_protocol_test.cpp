@@ -1,10 +1,13 @@
-// Every exchange with the server, against a scripted loopback server: the
-// exact requests, and what the protocol decides from the replies. The log
-// texts and the faults of a real server are the server tests'.
+// The server link against a scripted loopback server: the transport, every
+// exchange's exact request and what the protocol decides from the replies
+// (the log texts and a real server's faults are the server tests'), and the
+// network status read back from the tools' output.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,10 @@ void SystemDate(std::string serverTime) {
 }
 
 namespace {
+
+std::string log() {
+    return fakeplatform::readFile("/var/log/kalventrix/log_wifi.log");
+}
 
 const char kAccept[] = "return:0&H:20240615143000";
 const char kTime[] = "2024-06-15 14:30:00";
@@ -175,8 +182,7 @@ TEST(Protocol, EachExchangeSendsItsRequestAndReadsItsReply) {
         for (const SeenRequest& request : server.takeRequests())
             queries.push_back(request.target.substr(request.target.find('?') + 1));
         EXPECT_EQ(queries, exchange.queries) << "exchange " << i;
-        EXPECT_EQ(fakeplatform::readFile("/var/log/kalventrix/log_wifi.log"), "")
-            << "exchange " << i;
+        EXPECT_EQ(log(), "") << "exchange " << i;
         EXPECT_EQ(clockSettings, std::vector<std::string>(exchange.clockSet, kTime))
             << "exchange " << i;
     }
@@ -185,6 +191,90 @@ TEST(Protocol, EachExchangeSendsItsRequestAndReadsItsReply) {
     EXPECT_EQ(sent(sheetOf({70}), true, 4, "X") + sent(sheetOf({70}), true, 4, "X") +
                   sent(sheetOf({70}), true, 4, "X"),
               "-1-1-1");
+}
+
+TEST(Transport, BodiesComeBackWhateverTheStatusUpToTheLimit) {
+    fakeplatform::reset();
+    ScriptServer server;
+    gHostname = "KALVENTRIX-0042";
+    const std::string limit(net::kMaxReplyBytes, 'a');
+    server.script({{"return:0&H:20240615143000"},
+                   {"<p>Status: 404</p>", 404},
+                   {"oops", 500},
+                   {""},
+                   {std::string("return:104\0tail", 15)},
+                   {"", 302, "/moved"},
+                   {"moved"},
+                   {limit}});
+    for (const std::string& body :
+         {std::string("return:0&H:20240615143000"), std::string("<p>Status: 404</p>"),
+          std::string("oops"), std::string(), std::string("return:104"), std::string("moved"),
+          limit})
+        EXPECT_EQ(wifi_get(server.base() + "/import-kalventrix.php?OPT=H"), body);
+    const auto seen = server.takeRequests();
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen[0].target, "/import-kalventrix.php?OPT=H");
+    EXPECT_EQ(seen[6].target, "/moved");
+    EXPECT_NE(seen[0].head.find("User-Agent: libcurl-agent/1.0\r\n"), std::string::npos);
+    // Basic credentials "KALVENTRIX-0042:" (no password).
+    EXPECT_NE(seen[0].head.find("Authorization: Basic S0FMVkVOVFJJWC0wMDQyOg==\r\n"),
+              std::string::npos);
+    EXPECT_EQ(log(), "");
+
+    // Too long, or redirected to anything but a web address: a failure.
+    fakeplatform::writeFile("/secret.txt", "return:0&H:20240615143000");
+    server.script({{limit + "a"}, {"", 302, "file://" + fakeplatform::root() + "/secret.txt"}});
+    EXPECT_EQ(wifi_get(server.base() + "/").rfind("KO : ", 0), 0u);
+    EXPECT_EQ(wifi_get(server.base() + "/").rfind("KO : ", 0), 0u);
+}
+
+// The entries' text is checked with each exchange; here their time stamp,
+// and that a missing log folder is not made.
+TEST(Transport, FailuresAreLoggedWithTheirTimeIntoAnExistingFolderOnly) {
+    fakeplatform::reset();
+    const std::string closed = ScriptServer().base();  // nothing listens there any more
+    EXPECT_EQ(wifi_get(closed + "/1"), "KO : Couldn't connect to server");
+    EXPECT_TRUE(std::regex_match(log(), std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                                                   "1-Wifi error\n[^\n]*\n[^\n]*\n\n")))
+        << log();
+    std::filesystem::remove_all(fakeplatform::root() + "/var/log/kalventrix");
+    EXPECT_EQ(wifi_get(closed + "/3").rfind("KO : ", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(fakeplatform::root() + "/var/log/kalventrix"));
+}
+
+TEST(NetworkStatus, ReadBackFromTheToolsOutput) {
+    const struct {
+        const char* command;
+        const char* output;  // nullptr: the tool wrote no file
+        std::string (*read)();
+        const char* expected;
+    } rows[] = {
+        {"iwconfig > ", "wlan0  IEEE 802.11  ESSID:\"Club \"Field\"\"  \nMode:Managed\n", wifi_SSID,
+         "Club \"Field\""},
+        {"iwconfig > ", "wlan0     IEEE 802.11  ESSID:off/any\n", wifi_SSID, "off/any"},
+        {"iwconfig > ", "lo        no wireless extensions.\n", wifi_SSID, "No WIFI"},
+        {"iwconfig > ", nullptr, wifi_SSID, "No WIFI"},
+        {"hostname -I > ", "192.168.1.20 10.0.0.5 \n", wifi_IP, "192.168.1.20"},
+        {"hostname -I > ", "\n", wifi_IP, "no IP addr"},
+        {"hostname -I > ", nullptr, wifi_IP, "No IP"},
+    };
+    for (const auto& row : rows) {
+        fakeplatform::reset();
+        const std::string file =
+            row.command[0] == 'i' ? "/home/pi/txt/iwconfig.txt" : "/home/pi/txt/ip.txt";
+        fakeplatform::onShell = [&row, &file](const std::string&) {
+            if (row.output) fakeplatform::writeFile(file, row.output);
+            return 0;
+        };
+        EXPECT_EQ(row.read(), row.expected) << (row.output ? row.output : "no file");
+        EXPECT_EQ(fakeplatform::commands,
+                  std::vector<std::string>{row.command + fakeplatform::root() + file});
+    }
+    fakeplatform::reset();
+    fakeplatform::onShell = [](const std::string&) { return 256; };
+    EXPECT_EQ(wifi_scan(), 256);
+    EXPECT_EQ(fakeplatform::commands.at(0), "sudo iwlist wlan0 scan | grep ESSID > " +
+                                                fakeplatform::root() + "/home/pi/txt/essid.txt");
 }
 
 }  // namespace
